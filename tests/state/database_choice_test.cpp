@@ -20,8 +20,10 @@ TEST(DatabaseChoiceTest, TakesSqlitePathsAndPostgresUrisAndRefusesTheRest) {
   const Case cases[] = {
       {"sqlite:/srv/photos/state.db", true, Kind::kSqlite, "/srv/photos/state.db"},
       {"sqlite:relative.db", true, Kind::kSqlite, "relative.db"},
-      {"postgresql://parvault@db.example/photos", true, Kind::kPostgres, "postgresql://parvault@db.example/photos"},
-      {"postgres:///photos?host=/run/postgresql", true, Kind::kPostgres, "postgres:///photos?host=/run/postgresql"},
+      {"postgresql://parvault@db.example/photos", true, Kind::kPostgres,
+       "postgresql://parvault@db.example/photos"},
+      {"postgres:///photos?host=/run/postgresql", true, Kind::kPostgres,
+       "postgres:///photos?host=/run/postgresql"},
       {"postgresql:///?service=parvault", true, Kind::kPostgres, "postgresql:///?service=parvault"},
       {"sqlite:", false, Kind::kSqlite, "needs the database file"},
       {"postgresql://parvault:secret@db.example/photos", false, Kind::kSqlite, ".pgpass"},
